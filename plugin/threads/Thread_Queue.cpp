@@ -24,7 +24,13 @@ TObject* TThreadSafeQueue::Pop() {
   if (head_ < static_cast<int32_t>(items_.size())) {
     item = items_[head_];
     items_[head_] = nullptr;
-    if (++head_ > kCompactionThreshold) {
+    ++head_;
+    // A drained queue starts its list afresh, so a queue that is mostly empty
+    // (the engine's: one request at a time) keeps a few slots, not thousands.
+    if (head_ == static_cast<int32_t>(items_.size())) {
+      items_.clear();
+      head_ = 0;
+    } else if (head_ > kCompactionThreshold) {
       Compact();
     }
   }

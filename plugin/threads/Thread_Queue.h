@@ -6,7 +6,8 @@
 #include "platform/Sync.h"
 #include "threads/Thread_Common.h"
 
-// The storage of a TThreadSafeQueue: consumed slots at the front hold nil.
+// The storage of a TThreadSafeQueue: consumed slots at the front hold nil
+// until the queue drains or they are compacted away.
 using TQueueList = std::vector<TObject*>;
 
 // A first-in first-out queue of object references for one consumer. Items in

@@ -48,7 +48,7 @@ TEST(ThreadSafeQueue, PopsInPushOrderAndDrivesTheSignal) {
   EXPECT_EQ(PopNumber(queue), -1);
 }
 
-TEST(ThreadSafeQueue, CompactsAtThe16384thPopAndKeepsTheOrder) {
+TEST(ThreadSafeQueue, CompactsAtThe16384thPopOrWhenDrainedAndKeepsTheOrder) {
   constexpr int kPops = TThreadSafeQueue::kCompactionThreshold + 1;
   TThreadSafeQueue queue;
   for (int i = 0; i < kPops + 2; ++i) queue.Push(new NumberedItem(0, i));
@@ -58,6 +58,7 @@ TEST(ThreadSafeQueue, CompactsAtThe16384thPopAndKeepsTheOrder) {
   EXPECT_EQ(StoredSlots(queue), 2u);  // only the live entries
   queue.Push(new NumberedItem(0, kPops + 2));
   for (int i = kPops; i <= kPops + 2; ++i) EXPECT_EQ(PopNumber(queue), i);
+  EXPECT_EQ(StoredSlots(queue), 0u);  // a drained queue keeps no consumed slots
   EXPECT_EQ(PopNumber(queue), -1);
 }
 
