@@ -1,5 +1,6 @@
 #include "DataRecord.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "CallRecord.h"
@@ -35,6 +36,7 @@ std::vector<TDataValue> ReadValues(const TPluginDataSlot& slot) {
   ImoxParamsListA* list = *PointerOf<ImoxParamsListA* const>(slot.Ptr);
   if (list == nullptr) return values;
   const int32_t count = list->GetCount();
+  values.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int32_t i = 0; i < count; ++i) values.push_back(ReadValue(*list, i));
   return values;
 }

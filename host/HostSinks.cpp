@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace host {
 
@@ -41,9 +42,9 @@ int32_t SendBytes(int32_t hostContext, int32_t clientId, int32_t length, const v
 
 int32_t Deliver(int32_t hostContext, int32_t clientId, const void* data) {
   // Read before the lock: it is the costly part of a delivery.
-  const TDataRecord record = ReadDataRecord(static_cast<const TPluginCallRec*>(data));
+  TDataRecord record = ReadDataRecord(static_cast<const TPluginCallRec*>(data));
   return WithSink(hostContext, [&](IHostSink& sink) {
-    sink.DeliverRecord(clientId, record);
+    sink.DeliverRecord(clientId, std::move(record));
     return 0;
   });
 }

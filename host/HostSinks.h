@@ -13,7 +13,8 @@ class IHostSink {
  public:
   // Bytes to transmit on the channel of the client; 0 or more: accepted.
   virtual int32_t SendBytes(int32_t clientId, const uint8_t* data, size_t length) = 0;
-  virtual void DeliverRecord(int32_t clientId, const TDataRecord& record) = 0;
+  // The record is the sink's to keep (moved in: a record holds every value).
+  virtual void DeliverRecord(int32_t clientId, TDataRecord record) = 0;
 
  protected:
   ~IHostSink() = default;

@@ -92,7 +92,7 @@ class THostRun final : public host::IHostSink {
   int Run();
 
   int32_t SendBytes(int32_t clientId, const uint8_t* data, size_t length) override;
-  void DeliverRecord(int32_t clientId, const host::TDataRecord& record) override;
+  void DeliverRecord(int32_t clientId, host::TDataRecord record) override;
 
  private:
   void Prepare();
@@ -468,8 +468,8 @@ int32_t THostRun::SendBytes(int32_t clientId, const uint8_t* data, size_t length
   return found->second->Send(data, length);
 }
 
-void THostRun::DeliverRecord(int32_t clientId, const host::TDataRecord& record) {
-  FQueue.Push(THostEvent::Delivered(clientId, record, NowMs()));
+void THostRun::DeliverRecord(int32_t clientId, host::TDataRecord record) {
+  FQueue.Push(THostEvent::Delivered(clientId, std::move(record), NowMs()));
 }
 
 }  // namespace

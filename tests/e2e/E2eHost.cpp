@@ -197,8 +197,8 @@ int32_t TE2eHost::SendBytes(int32_t clientId, const uint8_t* data, size_t length
   return channel->second->Send(data, length);
 }
 
-void TE2eHost::DeliverRecord(int32_t clientId, const host::TDataRecord& record) {
-  FQueue.Push(plchost::THostEvent::Delivered(clientId, record, NowMs()));
+void TE2eHost::DeliverRecord(int32_t clientId, host::TDataRecord record) {
+  FQueue.Push(plchost::THostEvent::Delivered(clientId, std::move(record), NowMs()));
 }
 
 void TE2eHost::OpenChannel(int32_t source) {

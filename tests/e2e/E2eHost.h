@@ -75,7 +75,7 @@ class TE2eHost final : public host::IHostSink {
   static uint64_t NowMs();
 
   int32_t SendBytes(int32_t clientId, const uint8_t* data, size_t length) override;
-  void DeliverRecord(int32_t clientId, const host::TDataRecord& record) override;
+  void DeliverRecord(int32_t clientId, host::TDataRecord record) override;
 
  private:
   void OpenChannel(int32_t source);

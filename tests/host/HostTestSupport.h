@@ -100,10 +100,10 @@ class TRecordingSink : public host::IHostSink {
     FBytes.emplace_back(data, data + length);
     return static_cast<int32_t>(length);
   }
-  void DeliverRecord(int32_t clientId, const host::TDataRecord& record) override {
+  void DeliverRecord(int32_t clientId, host::TDataRecord record) override {
     std::lock_guard<std::mutex> guard(FLock);
     FClients.push_back(clientId);
-    FRecords.push_back(record);
+    FRecords.push_back(std::move(record));
   }
 
   std::vector<std::vector<uint8_t>> Bytes() const {

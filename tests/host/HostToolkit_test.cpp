@@ -116,7 +116,7 @@ TEST(HostFunctions, AFailingSinkGivesMinusThree) {
     int32_t SendBytes(int32_t, const uint8_t*, size_t) override {
       throw std::runtime_error("channel closed");
     }
-    void DeliverRecord(int32_t, const host::TDataRecord&) override {}
+    void DeliverRecord(int32_t, host::TDataRecord) override {}
   } sink;
   TScopedSink scoped(45, &sink);
   uint8_t byte = 1;
